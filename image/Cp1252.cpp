@@ -14,6 +14,8 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 0x98
 };
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -61,8 +63,6 @@ std::optional<char32_t> NextCodePoint(std::string_view s, size_t& pos) {
   pos += extra + 1;
   return cp;
 }
-
-}  // namespace
 
 char32_t Cp1252ToUnicode(uint8_t byte) {
   if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
