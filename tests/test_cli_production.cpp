@@ -1,0 +1,136 @@
+// Production runs of the real qrt35 program: batches that take their
+// capcodes from the record's allocation, two of them at once on two
+// simulated pagers sharing one record (a SQLite file, or the PostgreSQL
+// server pg_virtualenv starts around this program), several ports in one
+// run, and a record that cannot be had.
+#include <set>
+#include <sstream>
+
+#include "editor/Capcode.h"
+#include "tests/test_cli_rig.h"
+
+namespace qrt::clitest {
+namespace {
+
+enum class Backend { Sqlite, Postgres };
+
+class CliProduction : public CliTest, public ::testing::WithParamInterface<Backend> {
+ protected:
+  void SetUp() override {
+    CliTest::SetUp();
+    if (GetParam() == Backend::Sqlite) {
+      db = Path("line.sqlite");
+      return;
+    }
+    ASSERT_TRUE(std::getenv("PGHOST") || std::getenv("PGSERVICE"))
+        << "no PostgreSQL server in the environment: run under pg_virtualenv";
+    db = "postgresql://";
+    // A record of its own: the tables go with the schema.
+    ASSERT_EQ(std::system("psql -q -c 'DROP SCHEMA public CASCADE; CREATE SCHEMA public' >/dev/null 2>&1"), 0);
+  }
+
+  // qrt35 started without waiting for it, its output in files of its own.
+  pid_t Start(std::vector<std::string> args, const std::string& tag) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, Path(tag + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, Path(tag + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    args.insert(args.begin(), QRT35_BIN);
+    std::vector<std::string> env = ChildEnvironment(dir);
+    std::vector<char*> argv = CStrings(args), envp = CStrings(env);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, QRT35_BIN, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  nlohmann::json Log(std::vector<std::string> filter = {}) {
+    filter.insert(filter.begin(), {"--db", db, "log", "--json"});
+    const RunResult r = Run(filter);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return nlohmann::json::parse(r.out);
+  }
+
+  std::string db;
+};
+
+// Two production runs at once, each on its own simulated pager, one record:
+// never one capcode twice, all from the range, every pager recorded.
+TEST_P(CliProduction, TwoConcurrentBatchesNeverShareACapcode) {
+  MakeTable("a.tbl", {"--capcode", "1=1"});
+  std::vector<pid_t> runs;
+  for (const char* station : {"a", "b"})
+    runs.push_back(Start({"--db", db, "--port", std::string("sim:") + Path(std::string(station) + ".bin"), "write",
+                          Path("a.tbl"), "--count", "20", "--allocate", "1=1000-1099"},
+                         station));
+  for (pid_t pid : runs) EXPECT_EQ(Wait(pid), 0) << Slurp(dir / "a.err") << Slurp(dir / "b.err");
+
+  std::set<uint32_t> capcodes;
+  const nlohmann::json records = Log();
+  ASSERT_EQ(records.size(), 40u);
+  for (const nlohmann::json& r : records) {
+    EXPECT_EQ(r["operation"], "write");
+    EXPECT_EQ(r["outcome"], "ok");
+    const uint32_t capcode = r["capcodes"][0]["capcode"];
+    EXPECT_TRUE(capcode >= 1000 && capcode <= 1099) << capcode;
+    EXPECT_TRUE(capcodes.insert(capcode).second) << capcode << " went into two pagers";
+  }
+  // The last pager of each run holds what its record says.
+  for (const char* station : {"a", "b"}) {
+    const Image pager = ImageOf(Slurp(dir / (std::string(station) + ".bin")));
+    EXPECT_TRUE(capcodes.count(DecodeCapcode(pager, 0))) << station;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, CliProduction, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& row) { return row.param == Backend::Sqlite ? "SQLite" : "PostgreSQL"; });
+
+// Several boards at once in one run: the pagers of the batch go to whichever
+// port is free, each line names its port, no capcode is written twice.
+TEST_F(CliTest, SeveralPortsWriteOneBatchWithDistinctCapcodes) {
+  MakeTable("a.tbl", {"--capcode", "1=5000", "--capcode", "2=9000", "--capcode-on", "2=on"});
+  const RunResult r = Run({"--port", "sim:" + Path("p1.bin"), "--port", "sim:" + Path("p2.bin"), "--no-db", "write",
+                           Path("a.tbl"), "--count", "6", "--auto-increase", "1,2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::set<std::string> seen;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    ASSERT_TRUE(line.rfind("[sim:" + Path("p1.bin") + "] pager ", 0) == 0 ||
+                line.rfind("[sim:" + Path("p2.bin") + "] pager ", 0) == 0)
+        << line;
+    seen.insert(line.substr(line.find(": ") + 2));
+  }
+  EXPECT_EQ(seen.size(), 6u) << r.out;
+  for (int k = 0; k < 6; ++k)
+    EXPECT_TRUE(seen.count("Cap #1 " + CapcodeText(5000 + k) + ", Cap #2 " + CapcodeText(9000 + k))) << k << r.out;
+  EXPECT_NE(r.err.find("Next in the batch: Cap #1 0005006, Cap #2 0009006"), std::string::npos) << r.err;
+  EXPECT_NE(DecodeCapcode(ImageOf(Slurp(Path("p1.bin"))), 0), DecodeCapcode(ImageOf(Slurp(Path("p2.bin"))), 0));
+
+  const RunResult open = RunSim({"write", Path("a.tbl"), "--port", "sim:" + Path("p1.bin")});
+  EXPECT_EQ(open.code, 2) << "several ports need --count: " << open.err;
+}
+
+// A record that cannot be reached refuses the write before the pager is
+// touched; an idle-codeword capcode typed in is warned of.
+TEST_F(CliTest, UnreachableRecordRefusesTheWriteAndIdleCodewordsAreWarnedOf) {
+  MakeTable("a.tbl");
+  const RunResult refused =
+      RunSim({"--db", "postgresql://line:s3cret@127.0.0.1:1/qrt35?connect_timeout=3", "write", Path("a.tbl")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_NE(refused.err.find("postgresql://line:***@127.0.0.1:1/qrt35"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("s3cret"), std::string::npos);
+  EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(sim)) << "the pager was never touched";
+
+  const RunResult idle = Run({"set", Path("a.tbl"), "--capcode", "1=2007666"});
+  EXPECT_EQ(idle.code, 0) << idle.err;
+  EXPECT_NE(idle.err.find("Capcode 2007666 is one of the idle codeword's capcodes"), std::string::npos) << idle.err;
+}
+
+}  // namespace
+}  // namespace qrt::clitest
