@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "editor/Capcode.h"
+#include "production/ProductionStore.h"
+#include "tests/pg_rig.h"
 #include "tests/test_cli_rig.h"
 
 namespace qrt::clitest {
@@ -22,12 +24,15 @@ class CliProduction : public CliTest, public ::testing::WithParamInterface<Backe
       db = Path("line.sqlite");
       return;
     }
-    ASSERT_TRUE(std::getenv("PGHOST") || std::getenv("PGSERVICE"))
-        << "no PostgreSQL server in the environment: run under pg_virtualenv";
-    db = "postgresql://";
-    // A record of its own: the tables go with the schema.
-    ASSERT_EQ(std::system("psql -q -c 'DROP SCHEMA public CASCADE; CREATE SCHEMA public' >/dev/null 2>&1"), 0);
+    QRT_REQUIRE_PG();
+    schema = std::make_unique<test::PgSchema>();  // a record of its own: the tables go with the schema
+    db = schema->Location();
   }
+  void TearDown() override {
+    schema.reset();
+    CliTest::TearDown();
+  }
+
 
   // qrt35 started without waiting for it, its output in files of its own.
   pid_t Start(std::vector<std::string> args, const std::string& tag) {
@@ -57,6 +62,7 @@ class CliProduction : public CliTest, public ::testing::WithParamInterface<Backe
   }
 
   std::string db;
+  std::unique_ptr<test::PgSchema> schema;
 };
 
 // Two production runs at once, each on its own simulated pager, one record:
@@ -85,6 +91,65 @@ TEST_P(CliProduction, TwoConcurrentBatchesNeverShareACapcode) {
     const Image pager = ImageOf(Slurp(dir / (std::string(station) + ".bin")));
     EXPECT_TRUE(capcodes.count(DecodeCapcode(pager, 0))) << station;
   }
+}
+
+// A pager verified while the record refuses its record: the run exits 1
+// naming the pager and its capcode, the record waits in the station's
+// journal (log says so), and the next command that reaches the record
+// stores it, once; its capcode goes to no other pager. A station's
+// reservation is seen by a write with the image's own capcodes, and a
+// capcode in doubt is released only with a reason.
+TEST_P(CliProduction, EveryPagerIsRecordedOnceAndNoCapcodeTwice) {
+  MakeTable("a.tbl");
+  const std::vector<std::string> allocating = {"--db", db, "--port", "sim", "--sim-image", sim, "write",
+                                               Path("a.tbl"), "--allocate", "1=1700000-1700099"};
+  const RunResult first = Run(allocating);
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(Lines(first.err).at(0).rfind("Record: ", 0), 0u) << first.err;
+  if (GetParam() == Backend::Sqlite) {
+    EXPECT_EQ(Lines(first.err).at(1), "New production record: " + db);
+  }
+  test::RefuseRecords(db, true);
+  const RunResult unrecorded = Run(allocating);
+  EXPECT_EQ(unrecorded.code, 1);
+  EXPECT_EQ(unrecorded.out, "pager 1: not recorded: Cap #1 1700001\n");
+  EXPECT_NE(unrecorded.err.find("Its capcode 1700001 stays held"), std::string::npos) << unrecorded.err;
+  const RunResult waiting = Run({"--db", db, "log"});
+  EXPECT_NE(waiting.err.find("1 record waits in this station's journal"), std::string::npos) << waiting.err;
+  test::RefuseRecords(db, false);
+
+  const RunResult replayed = Run({"--db", db, "--port", "sim", "--sim-image", sim, "read", Path("b.tbl")});
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_NE(replayed.err.find("Stored 1 record from this station's journal"), std::string::npos) << replayed.err;
+  const nlohmann::json written = Log({"--capcode", "1700001", "--outcome", "ok"});
+  ASSERT_EQ(written.size(), 2u) << written;  // the write, once, and the read
+  EXPECT_EQ(written[1]["operation"], "write");
+
+  // Another station's reservation is seen by a write of that capcode by hand.
+  production::StoreOptions options;
+  options.station = "line-a";
+  options.journalFolder = Path("line-a-journal");
+  auto line = production::ProductionStore::Open(db, options);
+  ASSERT_TRUE(line.ok()) << line.error;
+  const auto reserved = line.value->Reserve({{1, 1700000, 1700099}});
+  ASSERT_EQ(reserved.value.capcodes.at(0).capcode, 1700002u) << "1700001 was not given again";
+  MakeTable("c.tbl", {"--capcode", "1=1700002"});
+  const RunResult reservedByHand = Run({"--db", db, "--port", "sim", "--sim-image", sim, "write", Path("c.tbl")});
+  EXPECT_EQ(reservedByHand.code, 0) << reservedByHand.err;
+  EXPECT_NE(reservedByHand.err.find("Capcode 1700002 is reserved for a pager being written at line-a since "),
+            std::string::npos)
+      << reservedByHand.err;
+
+  // A capcode in doubt waits for a person's word, with a reason.
+  const auto doubtful = line.value->Reserve({{1, 1700000, 1700099}});
+  ASSERT_TRUE(line.value->Fail(doubtful.value, production::ProductionRecord{}, {}).ok());
+  const RunResult listed = Run({"--db", db, "allocations"});
+  EXPECT_NE(listed.out.find("1700003  capcode 1  in doubt  reserved at line-a"), std::string::npos) << listed.out;
+  EXPECT_EQ(Run({"--db", db, "allocations", "release", "1700003"}).code, 2);
+  const RunResult released =
+      Run({"--db", db, "--station", "desk", "allocations", "release", "1700003", "--reason", "pager scrapped"});
+  EXPECT_EQ(released.code, 0) << released.err;
+  EXPECT_EQ(line.value->Reserve({{1, 1700000, 1700099}}).value.capcodes.at(0).capcode, 1700003u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CliProduction, ::testing::Values(Backend::Sqlite, Backend::Postgres),
@@ -116,16 +181,27 @@ TEST_F(CliTest, SeveralPortsWriteOneBatchWithDistinctCapcodes) {
 }
 
 // A record that cannot be reached refuses the write before the pager is
-// touched; an idle-codeword capcode typed in is warned of.
+// touched, naming it first; libpq's keyword form is a server, not a file; a
+// password stays off the command line; an idle-codeword capcode typed in is
+// warned of.
 TEST_F(CliTest, UnreachableRecordRefusesTheWriteAndIdleCodewordsAreWarnedOf) {
   MakeTable("a.tbl");
-  const RunResult refused =
-      RunSim({"--db", "postgresql://line:s3cret@127.0.0.1:1/qrt35?connect_timeout=3", "write", Path("a.tbl")});
+  extraEnvironment = {"QRT35_DB=postgresql://line:s3cret@127.0.0.1:1/qrt35?connect_timeout=3"};
+  const RunResult refused = RunSim({"write", Path("a.tbl")});
   EXPECT_EQ(refused.code, 1);
-  EXPECT_NE(refused.err.find("postgresql://line:***@127.0.0.1:1/qrt35"), std::string::npos) << refused.err;
+  EXPECT_EQ(Lines(refused.err).at(0), "Record: PostgreSQL 127.0.0.1:1/qrt35") << refused.err;
   EXPECT_EQ(refused.err.find("s3cret"), std::string::npos);
   EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(sim)) << "the pager was never touched";
+  extraEnvironment.clear();
+  const std::string keywords = "host=127.0.0.1 port=1 dbname=line connect_timeout=3";
+  const RunResult server = RunSim({"--db", keywords, "write", Path("a.tbl")});
+  EXPECT_EQ(Lines(server.err).at(0), "Record: PostgreSQL 127.0.0.1:1/line") << server.err;
+  EXPECT_FALSE(fs::exists(keywords)) << "no local file of that name";
+  const RunResult password = RunSim({"--db", "host=db password=s3cret", "write", Path("a.tbl")});
+  EXPECT_EQ(password.code, 2);
+  EXPECT_NE(password.err.find("~/.pgpass"), std::string::npos) << password.err;
+  EXPECT_EQ(password.err.find("s3cret"), std::string::npos);
 
   const RunResult idle = Run({"set", Path("a.tbl"), "--capcode", "1=2007666"});
   EXPECT_EQ(idle.code, 0) << idle.err;

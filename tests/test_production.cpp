@@ -19,6 +19,7 @@
 #include "production/LogFormat.h"
 #include "production/ProductionStore.h"
 #include "production/Schema.h"
+#include "tests/pg_rig.h"
 
 namespace qrt::production {
 namespace {
@@ -105,36 +106,43 @@ TEST(ProductionRanges, ParseOrRefuseWithTheirMessage) {
   for (uint32_t c : {2007664u, 2007667u, 2007671u}) EXPECT_TRUE(IsIdleCodewordCapcode(c)) << c;
 }
 
-TEST(ProductionLocation, PasswordsNeverShowAndBackendsFollowTheText) {
+// Whatever libpq parses is PostgreSQL, shown by host, port and database;
+// anything else is a SQLite file, shown by its full path.
+TEST(ProductionLocation, LibpqDecidesAndPasswordsNeverShow) {
   const struct {
-    const char* url;
+    const char* location;
     const char* shown;
+    const char* password;
   } cases[] = {
-      {"postgresql://line:s3cret@db.example/qrt35", "postgresql://line:***@db.example/qrt35"},
-      {"postgres://line:p@ss/w@db:5432/qrt35?sslmode=verify-full", "postgres://line:***@db:5432/qrt35?sslmode=verify-full"},
-      {"postgresql://db/qrt35?user=line&password=s3cret&sslmode=require",
-       "postgresql://db/qrt35?user=line&password=***&sslmode=require"},
-      {"postgresql://line@db/qrt35?service=line", "postgresql://line@db/qrt35?service=line"},
-      {"/var/lib/qrt35/line:a@b.sqlite", "/var/lib/qrt35/line:a@b.sqlite"},
+      {"postgresql://line:s3cret@db.example/qrt35", "PostgreSQL db.example:5432/qrt35", "s3cret"},
+      {"postgres://line@db:6543/qrt35?sslmode=verify-full&password=p%40ss", "PostgreSQL db:6543/qrt35", "p@ss"},
+      {"host=db.line dbname=line user=line", "PostgreSQL db.line:5432/line", ""},
+      {"service=line", "PostgreSQL service line", ""},
+      {"/var/lib/qrt35/line:a@b.sqlite", "/var/lib/qrt35/line:a@b.sqlite", ""},
+      {"/srv/a=b.sqlite", "/srv/a=b.sqlite", ""},
   };
+  ::setenv("PGPORT", "5432", 1);
   for (const auto& c : cases) {
-    const Location where = ResolveLocation(c.url);
-    EXPECT_EQ(where.display, c.shown);
-    EXPECT_EQ(where.backend, std::string_view(c.url).substr(0, 8) == "postgres" ? Backend::Postgres : Backend::Sqlite);
-  }
-  EXPECT_EQ(HidePasswords("password authentication failed (s3cret)", "postgresql://u:s3cret@h/d"),
-            "password authentication failed (***)");
-  // A URL is remembered only without a password; the refusal shows none.
-  for (const auto& c : cases) {
-    const std::string refusal = LocationToRememberError(c.url);
-    EXPECT_EQ(refusal.empty(), std::string(c.url) == c.shown) << c.url;
-    EXPECT_EQ(refusal.find("s3cret"), std::string::npos);
+    const Location where = ResolveLocation(c.location);
+    EXPECT_EQ(where.display, c.shown) << c.location;
+    EXPECT_EQ(where.backend, *c.shown == 'P' ? Backend::Postgres : Backend::Sqlite) << c.location;
+    EXPECT_EQ(where.password, c.password) << c.location;
+    const std::string refusal = PasswordRefusal(c.location, "on the command line");
+    EXPECT_EQ(refusal.empty(), *c.password == '\0') << c.location;
     if (!refusal.empty()) {
-      EXPECT_NE(refusal.find("~/.pgpass"), std::string::npos) << refusal;
-      EXPECT_NE(refusal.find("pg_service.conf"), std::string::npos) << refusal;
+      EXPECT_EQ(refusal.find(c.password), std::string::npos) << refusal;
+      for (const char* place : {"~/.pgpass", "PGPASSFILE", "pg_service.conf"})
+        EXPECT_NE(refusal.find(place), std::string::npos) << refusal;
     }
   }
-  EXPECT_TRUE(LocationToRememberError("postgresql://line:@db/qrt35").empty()) << "an empty password is none";
+  EXPECT_EQ(ResolveLocation("line.sqlite").display, (fs::current_path() / "line.sqlite").string());
+  // Masked where it stands as a word of its own, never inside other words.
+  Location shortOne = ResolveLocation("host=h password=e");
+  EXPECT_EQ(MaskPassword("connection to user \"e\" failed: e", shortOne),
+            "connection to user \"***\" failed: ***");
+  EXPECT_EQ(MaskPassword("password authentication failed (s3cret)", ResolveLocation(cases[0].location)),
+            "password authentication failed (***)");
+  EXPECT_NE(StationNameError("line 1\nforged"), "");
 
   ::setenv("XDG_DATA_HOME", "/srv/station", 1);
   const Location local = ResolveLocation("");
@@ -229,6 +237,18 @@ TEST(ProductionLog, FiltersAndThreeFormats) {
   EXPECT_EQ(json[1]["message"], b.message);
   EXPECT_EQ(json[1]["image_sha256"], b.imageSha256);
 
+  // A pager identification or a message a spreadsheet would run as a formula
+  // opens as text; a line break in any field keeps the text log one line a record.
+  ProductionRecord formula = b;
+  formula.model = "=1+2@";
+  formula.message = "-2+3";
+  formula.port = "@SUM(A1)";
+  formula.station = "\tst\nation";
+  const std::string cells = FormatCsv({formula});
+  for (const char* cell : {",'=1+2@,", ",'-2+3,", ",'@SUM(A1),", ",\"'\tst\nation\","})
+    EXPECT_NE(cells.find(cell), std::string::npos) << cell << "\n" << cells;
+  EXPECT_EQ(LogRow(formula)[kLogStation], "st ation");
+
   const std::string csv = FormatCsv({b});
   EXPECT_EQ(csv.substr(0, csv.find("\r\n")).find("id,time_utc,station,port,operation,outcome,message"), 0u);
   EXPECT_NE(csv.find(",\"Write error!\n\nsee \"\"log\"\", 2\","), std::string::npos);
@@ -240,6 +260,7 @@ TEST(ProductionOpen, UnreachableDatabasesSayWhichAndWhy) {
   char dir[] = "/tmp/qrt-production-XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   std::ofstream(std::string(dir) + "/notes.sqlite") << "not a database, only notes\n";
+  OpenSqlite(std::string(dir) + "/other.sqlite")->Run("CREATE TABLE invoices (n INTEGER)");
   const struct {
     std::string location;
     std::vector<std::string> expected;
@@ -248,9 +269,10 @@ TEST(ProductionOpen, UnreachableDatabasesSayWhichAndWhy) {
       {std::string(dir) + "/missing/production.sqlite", {dir, "/missing/production.sqlite", "does not exist"}, ""},
       {dir, {dir, "is a folder"}, ""},
       {std::string(dir) + "/notes.sqlite", {"notes.sqlite", "not a database"}, ""},
+      {std::string(dir) + "/other.sqlite", {"other.sqlite", "holds other tables (invoices)"}, ""},
       // Port 1 on this machine: nothing listens there.
-      {"postgresql://line:s3cret@127.0.0.1:1/qrt35?connect_timeout=3",
-       {"postgresql://line:***@127.0.0.1:1/qrt35", "refused"}, "s3cret"},
+      {"postgresql://line:s3cret@127.0.0.1:1/qrt35?connect_timeout=3", {"PostgreSQL 127.0.0.1:1/qrt35", "refused"},
+       "s3cret"},
   };
   for (const auto& c : cases) {
     const auto opened = ProductionStore::Open(c.location);
@@ -284,28 +306,25 @@ TEST(ProductionOpen, TheStationsOwnFileIsReadableByItsOwnerOnly) {
 class Store : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
+    char dir[] = "/tmp/qrt-production-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    dir_ = dir;
     if (GetParam() == Backend::Sqlite) {
-      char dir[] = "/tmp/qrt-production-XXXXXX";
-      ASSERT_TRUE(mkdtemp(dir));
-      dir_ = dir;
       location_ = dir_ + "/production.sqlite";
       return;
     }
-    // The run ctest registers starts a server and names it in PGHOST and
-    // friends; without one these tests fail rather than pass unseen.
-    ASSERT_TRUE(std::getenv("PGHOST") || std::getenv("PGSERVICE"))
-        << "no PostgreSQL server in the environment: run under pg_virtualenv";
-    location_ = "postgresql://";
-    auto db = OpenPostgres(location_);
-    db->Run("DROP SCHEMA public CASCADE");
-    db->Run("CREATE SCHEMA public");
+    QRT_REQUIRE_PG();
+    schema_ = std::make_unique<test::PgSchema>();
+    location_ = schema_->Location();
   }
   void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    schema_.reset();
+    fs::remove_all(dir_);
   }
 
   std::unique_ptr<ProductionStore> Open(StoreOptions options = {}) {
     if (options.station.empty()) options.station = "station-1";
+    if (options.journalFolder.empty()) options.journalFolder = dir_ + "/journal";
     auto opened = ProductionStore::Open(location_, std::move(options));
     if (!opened.ok()) throw std::runtime_error(opened.error);
     return std::move(opened.value);
@@ -315,12 +334,13 @@ class Store : public ::testing::TestWithParam<Backend> {
   }
 
   std::string dir_, location_;
+  std::unique_ptr<test::PgSchema> schema_;
 };
 
-StoreOptions Options(const std::string& station, std::optional<system_clock::time_point> now = std::nullopt) {
+StoreOptions Options(const std::string& station, minutes skew = minutes(0)) {
   StoreOptions options;
   options.station = station;
-  if (now) options.clock = [t = *now] { return t; };
+  options.stationClock = [skew] { return system_clock::now() + skew; };
   return options;
 }
 
@@ -330,12 +350,28 @@ std::vector<uint32_t> Capcodes(const StoreResult<Reservation>& r) {
   return out;
 }
 
-TEST_P(Store, OlderRecordIsMigratedKeepingItsRecords) {
+ProductionRecord Verified(uint32_t capcode, const std::string& transferId = {}) {
+  ProductionRecord r = Pager(Operation::Batch, Outcome::Ok, PagerImage(capcode), "Verify Success!");
+  r.transferId = transferId;
+  return r;
+}
+
+ProductionRecord Failed(uint32_t capcode) {
+  return Pager(Operation::Batch, Outcome::Failed, PagerImage(capcode), "Verify Error!");
+}
+
+// Whether a record time lies within a minute of this machine's clock.
+bool AboutNow(const std::string& time) {
+  const auto t = ParseRecordTime(time);
+  return t && std::chrono::abs(*t - system_clock::now()) < minutes(1);
+}
+
+TEST_P(Store, OlderRecordsAreMigratedKeepingRecordsAndReservations) {
   {
     auto db = Raw();
     EXPECT_EQ(Migrate(*db, 1), 0);
     // Version 1 as an earlier program wrote it: a successful write of 3000
-    // and a read that saw 3001, capcodes in their own table.
+    // and a read that saw 3001; then version 2's live reservation of 3002.
     for (const char* operation : {"write", "read"}) {
       const auto id = db->Run(
           "INSERT INTO records (time_utc, station, port, operation, outcome, message, model, pcb, software,"
@@ -346,17 +382,27 @@ TEST_P(Store, OlderRecordIsMigratedKeepingItsRecords) {
       db->Run("INSERT INTO record_capcodes (record_id, slot, capcode, enabled) VALUES ($1, 1, $2, 1)",
               {std::stoll(*id[0][0]), int64_t{*operation == 'w' ? 3000 : 3001}});
     }
+    EXPECT_EQ(Migrate(*db, 2), 1);
+    db->Run("INSERT INTO allocations (capcode, slot, station, token, reserved_utc, lease_until) VALUES"
+            " (3002, 1, 'busy', 'tok', '2026-01-05T08:00:00.000Z', '2999-01-01T00:00:00.000Z')");
   }
   auto store = Open();
   const auto records = store->Query({});
   ASSERT_EQ(records.value.size(), 2u) << records.error;
   EXPECT_EQ(records.value[1].operation, Operation::Write);
   EXPECT_EQ(records.value[1].capcodes[0].capcode, 3000u);
-  EXPECT_EQ(*Raw()->Run("SELECT version FROM schema_version")[0][0], "2");
-  // The earlier write holds its capcode; the read does not.
+  EXPECT_EQ(*Raw()->Run("SELECT version FROM schema_version")[0][0], "3");
+  EXPECT_EQ(store->Identity().size(), 32u);
+  // The earlier write holds its capcode, the reservation still holds its
+  // own; the read holds nothing.
   EXPECT_EQ(Capcodes(store->Reserve({{1, 3000, 3009}})), std::vector<uint32_t>{3001});
-  EXPECT_EQ(store->LastWriteOf(3000).value->station, "old");
-  EXPECT_FALSE(store->LastWriteOf(3001).value);
+  EXPECT_EQ(store->HolderOf(3000).value->station, "old");
+  const auto open = store->OpenAllocations();
+  ASSERT_EQ(open.value.size(), 2u) << open.error;
+  EXPECT_EQ(open.value[0].capcode, 3001u);
+  EXPECT_EQ(open.value[1].capcode, 3002u);
+  EXPECT_EQ(open.value[1].state, CapcodeState::Reserved);
+  EXPECT_EQ(open.value[1].events.at(0).event, "reserved");
 
   Raw()->Run("UPDATE schema_version SET version = 9");
   const auto newer = ProductionStore::Open(location_);
@@ -381,7 +427,7 @@ TEST_P(Store, RecordsAReadABatchOfThreeAndAFailedWrite) {
   const auto failed = store->Reserve(ranges);
   ASSERT_EQ(Capcodes(failed), (std::vector<uint32_t>{1003, 2003}));
   expected.push_back(Pager(Operation::Batch, Outcome::Failed, PagerImage(1003, 2003), "Write error!"));
-  ASSERT_TRUE(store->Release(failed.value, expected.back()).ok());
+  ASSERT_TRUE(store->Fail(failed.value, expected.back(), {1003, 2003}).ok());
   EXPECT_EQ(Capcodes(store->Reserve(ranges)), (std::vector<uint32_t>{1003, 2003}));
 
   const auto all = store->Query({});
@@ -399,7 +445,7 @@ TEST_P(Store, RecordsAReadABatchOfThreeAndAFailedWrite) {
     EXPECT_EQ(std::tie(got.model, got.software, got.frequency, got.band, got.tablePath, got.durationMs),
               std::tie(want.model, want.software, want.frequency, want.band, want.tablePath, want.durationMs));
     EXPECT_EQ(got.station, "station-1");
-    EXPECT_EQ(got.time.size(), 24u);
+    EXPECT_TRUE(AboutNow(got.time)) << got.time;
     if (k > 0) {
       EXPECT_GE(got.time, all.value[expected.size() - k].time);
     }
@@ -418,19 +464,22 @@ TEST_P(Store, RecordsAReadABatchOfThreeAndAFailedWrite) {
   filter.limit = 2;
   EXPECT_EQ(store->Query(filter).value.size(), 2u);
 
-  const auto last = store->LastWriteOf(2002);
+  const auto last = store->HolderOf(2002);
   ASSERT_TRUE(last.value) << last.error;
   EXPECT_EQ(last.value->recordId, all.value[1].id);
   EXPECT_EQ(AlreadyWrittenQuestion(2002, *last.value),
             "Capcode 0002002 was already written to a pager on " + all.value[1].time.substr(0, 10) + " " +
                 all.value[1].time.substr(11, 5) + " UTC at station-1. Write it again?");
-  EXPECT_FALSE(store->LastWriteOf(1003).value);  // the failed write holds nothing
+  EXPECT_EQ(store->HolderOf(1003).value->state, CapcodeState::Reserved) << "reserved again above";
+  EXPECT_FALSE(store->HolderOf(1004).value);
 }
 
 TEST_P(Store, TwoProcessesNeverReceiveOneCapcode) {
   Open();  // the database exists before the stations start
   const auto station = [&](const std::string& name) {
-    auto opened = ProductionStore::Open(location_, Options(name));
+    StoreOptions options = Options(name);
+    options.journalFolder = dir_ + "/journal";
+    auto opened = ProductionStore::Open(location_, options);
     if (!opened.ok()) return 1;
     for (int pager = 0; pager < 20; ++pager) {
       const auto reserved = opened.value->Reserve({{1, 5000, 5999}});
@@ -491,37 +540,208 @@ TEST_P(Store, TwoProcessesNeverReceiveOneCapcode) {
   EXPECT_EQ(stations, (std::set<std::string>{"station-a", "station-b", "station-1"}));
 }
 
-TEST_P(Store, LeasesRunOutButCommittedCapcodesNever) {
-  const auto t0 = system_clock::now();
-  auto now = t0 + minutes(29);
-  StoreOptions moving = Options("soon");
-  moving.clock = [&now] { return now; };
-  auto first = Open(Options("dies", t0));
-  auto soon = Open(moving);
-  const auto verified = [](uint32_t capcode) {
-    return Pager(Operation::Batch, Outcome::Ok, PagerImage(capcode), "Verify Success!");
-  };
+// A capcode that may be in a pager waits for a person's word: a verify that
+// failed after pages were sent, a lease that ran out. Only the pager that
+// holds it gets it again.
+TEST_P(Store, CapcodesThatMayBeInAPagerWaitForAPersonsWord) {
+  StoreOptions shortLease = Options("station-1");
+  shortLease.lease = std::chrono::milliseconds(300);
+  auto store = Open(shortLease);
+  const std::vector<CapcodeRange> range = {{1, 700, 799}};
 
-  const auto dead = first->Reserve({{1, 700, 799}});
-  EXPECT_EQ(Capcodes(dead), std::vector<uint32_t>{700});
-  const auto next = soon->Reserve({{1, 700, 799}});  // 700's lease still holds
-  EXPECT_EQ(Capcodes(next), std::vector<uint32_t>{701});
-  ASSERT_TRUE(soon->Commit(next.value, verified(701)).ok());
-  now = t0 + minutes(31);
-  const auto taken = soon->Reserve({{1, 700, 799}});
-  EXPECT_EQ(Capcodes(taken), std::vector<uint32_t>{700});
-  ASSERT_TRUE(soon->Commit(taken.value, verified(700)).ok());
+  const auto sent = store->Reserve(range);
+  ASSERT_TRUE(store->Fail(sent.value, Failed(700), {}).ok());  // pages went out: in doubt
+  const auto stopped = store->Reserve(range);
+  EXPECT_EQ(Capcodes(stopped), std::vector<uint32_t>{701});
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the station died: the lease runs out
+  const auto live = store->Reserve(range);
+  EXPECT_EQ(Capcodes(live), std::vector<uint32_t>{702}) << "neither 700 nor 701 is free";
 
-  // The station that was thought dead verifies after all: it is recorded and told.
-  const auto late = first->Commit(dead.value, verified(700));
-  EXPECT_GT(late.value, 0);
-  EXPECT_NE(late.error.find("0000700 (now held by soon)"), std::string::npos) << late.error;
-  LogFilter filter;
-  filter.capcode = 700;
-  EXPECT_EQ(first->Query(filter).value.size(), 2u);
+  const auto open = store->OpenAllocations();
+  ASSERT_EQ(open.value.size(), 3u) << open.error;
+  EXPECT_EQ(open.value[0].state, CapcodeState::InDoubt);
+  EXPECT_EQ(open.value[0].events.back().event, "in doubt");
+  EXPECT_NE(open.value[0].events.back().reason.find("Verify Error!"), std::string::npos);
+  EXPECT_EQ(open.value[1].state, CapcodeState::InDoubt);
+  EXPECT_NE(open.value[1].events.back().reason.find("lease ran out"), std::string::npos);
+  EXPECT_EQ(open.value[2].state, CapcodeState::Reserved);
 
-  auto years = Open(Options("station-1", t0 + minutes(60 * 24 * 365)));
-  EXPECT_EQ(Capcodes(years->Reserve({{1, 700, 799}})), std::vector<uint32_t>{702});
+  // The pager of 700, read before it is written again, holds 700: it gets 700.
+  const auto retried = store->Reserve(range, {{1, 700}});
+  ASSERT_EQ(Capcodes(retried), std::vector<uint32_t>{700});
+  EXPECT_TRUE(retried.value.capcodes[0].again);
+  ASSERT_TRUE(store->Commit(retried.value, Verified(700)).ok());
+  // The station of 701 verifies late after all: nobody was given 701 meanwhile.
+  const auto late = store->Commit(stopped.value, Verified(701));
+  EXPECT_TRUE(late.ok()) << late.error;
+
+  EXPECT_NE(store->ReleaseInDoubt(702, " ").error.find("only with a reason"), std::string::npos);
+  EXPECT_NE(store->ReleaseInDoubt(700, "scrapped").error.find("written to a verified pager"), std::string::npos);
+  EXPECT_NE(store->ReleaseInDoubt(703, "typo").error.find("not held"), std::string::npos);
+  EXPECT_NE(store->ReleaseInDoubt(702, "gone").error.find("reserved by station-1"), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // now it is in doubt
+  ASSERT_TRUE(store->ReleaseInDoubt(702, "pager 12 read back: it holds 0000705").ok());
+  EXPECT_EQ(Capcodes(store->Reserve(range)), std::vector<uint32_t>{702});
+  const auto events = Raw()->Run(
+      "SELECT station, user_name, reason FROM allocation_events WHERE capcode = 702 AND event = 'released'");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], (SqlRow{"station-1", UserName(), "pager 12 read back: it holds 0000705"}));
+}
+
+// Leases and record times are the database's: stations whose clocks are 31
+// minutes apart, either way, never share a capcode.
+TEST_P(Store, StationClocksThatDisagreeChangeNothing) {
+  auto ahead = Open(Options("ahead", minutes(31)));
+  auto behind = Open(Options("behind", minutes(-31)));
+  std::set<uint32_t> given;
+  for (ProductionStore* station : {behind.get(), ahead.get(), ahead.get(), behind.get()}) {
+    const auto reserved = station->Reserve({{1, 900, 999}});
+    ASSERT_TRUE(reserved.ok()) << reserved.error;
+    EXPECT_TRUE(given.insert(reserved.value.capcodes[0].capcode).second) << station->Station();
+  }
+  ASSERT_TRUE(ahead->Record(Verified(1)).ok());
+  for (const ProductionRecord& r : behind->Query({}).value) EXPECT_TRUE(AboutNow(r.time)) << r.time;
+}
+
+// A verified pager whose record the database will not take: the commit is
+// tried again while the database is away for a moment and stored once; when
+// it stays away, the record waits in the station's journal, its capcode is
+// given to nobody, and the next Open stores it, once.
+TEST_P(Store, ACommitTheRecordCannotTakeIsRetriedThenJournaledAndStoredOnce) {
+  const bool sqlite = GetParam() == Backend::Sqlite;
+  if (!sqlite && !test::ThrowawayCluster()) GTEST_SKIP() << "stops the server: only on the run's own cluster";
+  StoreOptions options = Options("station-1", minutes(60));  // the journal corrects the station's clock
+  options.busyTimeoutMs = 100;
+  auto store = Open(options);
+  const std::vector<CapcodeRange> range = {{1, 1700000, 1700099}};
+  std::unique_ptr<SqlConnection> locker = sqlite ? OpenSqlite(location_) : nullptr;
+
+  // Away for a moment: a lock held a little past the busy timeout, a
+  // server that drops the connection (as a restart does).
+  const auto first = store->Reserve(range);
+  std::thread letGo;
+  if (sqlite) {
+    locker->Run("BEGIN IMMEDIATE");
+    letGo = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      locker->Run("ROLLBACK");
+    });
+  } else {
+    Raw()->Run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+               " WHERE application_name = 'qrt35' AND pid <> pg_backend_pid()");
+  }
+  const auto retried = store->Commit(first.value, Verified(1700000, "transfer-1"));
+  if (letGo.joinable()) letGo.join();
+  EXPECT_TRUE(retried.ok()) << retried.error;
+
+  // Away for good: the lock is not let go, the server is stopped.
+  const auto second = store->Reserve(range);
+  ASSERT_EQ(Capcodes(second), std::vector<uint32_t>{1700001}) << second.error;
+  EXPECT_TRUE(sqlite ? !locker->Run("BEGIN IMMEDIATE").size() : test::Cluster("stop -m fast"));
+  const auto kept = store->Commit(second.value, Verified(1700001, "transfer-2"));
+  ASSERT_TRUE(sqlite ? !locker->Run("ROLLBACK").size() : test::Cluster("start"));
+  EXPECT_EQ(kept.value.id, 0);
+  ASSERT_FALSE(kept.value.journal.empty()) << kept.error;
+  EXPECT_NE(kept.error.find("Its capcode 1700001 stays held"), std::string::npos) << kept.error;
+  EXPECT_EQ(fs::status(kept.value.journal).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(dir_ + "/journal").permissions() & fs::perms::all, fs::perms::owner_all);
+  const std::vector<JournalEntry> waiting = Journal(dir_ + "/journal").Entries();
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(AboutNow(waiting[0].time)) << waiting[0].time << ", not the station's own clock";
+
+  StoreOptions elsewhere = Options("station-2");
+  elsewhere.journalFolder = dir_ + "/other-journal";
+  EXPECT_EQ(Capcodes(Open(elsewhere)->Reserve(range)), std::vector<uint32_t>{1700002}) << "1700001 stays held";
+  auto next = Open(options);
+  EXPECT_EQ(next->replayed().stored, 1);
+  EXPECT_TRUE(next->replayed().errors.empty()) << next->replayed().errors.at(0);
+  EXPECT_TRUE(Journal(dir_ + "/journal").Entries().empty());
+  // A commit sent again (its answer lost) and a second Open store nothing twice.
+  EXPECT_TRUE(next->Commit(second.value, Verified(1700001, "transfer-2")).ok());
+  EXPECT_EQ(Open(options)->replayed().stored, 0);
+  const auto records = next->Query({});
+  ASSERT_EQ(records.value.size(), 2u) << records.error;  // 1700001, then 1700000
+  for (const ProductionRecord& r : records.value) EXPECT_TRUE(AboutNow(r.time)) << r.time;
+  EXPECT_EQ(next->HolderOf(1700001).value->state, CapcodeState::Written);
+  EXPECT_EQ(Capcodes(next->Reserve(range)), std::vector<uint32_t>{1700003});
+}
+
+// A write with the image's own capcodes sees another station's reservation;
+// the allocating station then learns, truthfully, that its capcode went
+// into another pager meanwhile.
+TEST_P(Store, AReservedCapcodeWrittenByHandIsSeenAndTold) {
+  auto line = Open(Options("line-a"));
+  auto bench = Open(Options("bench-b"));
+  const auto reserved = line->Reserve({{1, 4000, 4099}});
+  const auto holder = bench->HolderOf(4000);
+  ASSERT_TRUE(holder.value) << holder.error;
+  EXPECT_EQ(AlreadyWrittenQuestion(4000, *holder.value).rfind(
+                "Capcode 0004000 is reserved for a pager being written at line-a since ", 0),
+            0u);
+  ProductionRecord byHand = Verified(4000);
+  byHand.operation = Operation::Write;
+  ASSERT_TRUE(bench->Record(byHand).ok());
+  const auto told = line->Commit(reserved.value, Verified(4000));
+  EXPECT_GT(told.value.id, 0);
+  EXPECT_NE(told.error.find("capcode 0004000 was written to another pager at bench-b meanwhile"), std::string::npos)
+      << told.error;
+
+  const auto doubtful = line->Reserve({{1, 4000, 4099}});
+  ASSERT_TRUE(line->Fail(doubtful.value, Failed(4001), {}).ok());
+  EXPECT_NE(AlreadyWrittenQuestion(4001, *bench->HolderOf(4001).value).find("may be in a pager already"),
+            std::string::npos);
+}
+
+// The log and the list of capcodes in doubt need reading rights only: a
+// read-only file, a SELECT-only role. Nothing is changed, and an older
+// record is refused with a message rather than brought up to date.
+TEST_P(Store, ReadingNeedsReadingRightsOnly) {
+  StoreOptions reading;
+  reading.readOnly = true;
+  reading.createFile = false;
+  {
+    auto store = Open();
+    ASSERT_TRUE(store->Record(Verified(5)).ok());
+  }
+  if (GetParam() == Backend::Postgres) {
+    if (!test::ThrowawayCluster()) GTEST_SKIP() << "creates a role: only on the run's own cluster";
+    const std::string role = "qrt_reader_" + std::to_string(::getpid());
+    auto admin = Raw();
+    admin->Run("CREATE ROLE " + role + " LOGIN PASSWORD 'reader-pw'");
+    admin->Run("GRANT USAGE ON SCHEMA " + schema_->name() + " TO " + role);
+    admin->Run("GRANT SELECT ON ALL TABLES IN SCHEMA " + schema_->name() + " TO " + role);
+    const std::string asReader = schema_->Location(role + ":reader-pw@");
+    const auto read = ProductionStore::Open(asReader, reading);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.value->Query({}).value.size(), 1u);
+    EXPECT_TRUE(read.value->OpenAllocations().ok());
+    const auto write = ProductionStore::Open(asReader);
+    EXPECT_NE(write.error.find("permission denied"), std::string::npos) << write.error;
+    EXPECT_EQ(write.error.find("reader-pw"), std::string::npos);
+    admin->Run("DROP OWNED BY " + role);
+    admin->Run("DROP ROLE " + role);
+    return;
+  }
+  // A file this user may not write: another user's, or one without write rights.
+  const std::string older = dir_ + "/older.sqlite";
+  Migrate(*OpenSqlite(older), 2);
+  const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | readable);
+  for (const std::string& file : {location_, older}) fs::permissions(file, readable);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(9);
+    const auto read = ProductionStore::Open(location_, reading);
+    if (!read.ok()) std::fprintf(stderr, "%s\n", read.error.c_str());
+    if (!read.ok() || read.value->Query({}).value.size() != 1 || !read.value->OpenAllocations().ok()) _exit(1);
+    if (ProductionStore::Open(location_).ok()) _exit(2);
+    if (ProductionStore::Open(older, reading).error.find("older record version (2") == std::string::npos) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(reader, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader ended with " << status;
 }
 
 TEST_P(Store, IdleCodewordsAreSkippedAndAUsedUpRangeEndsTheBatch) {
@@ -544,7 +764,7 @@ TEST_P(Store, IdleCodewordsAreSkippedAndAUsedUpRangeEndsTheBatch) {
   EXPECT_EQ(Capcodes(store->Reserve({{1, 900, 999}})), std::vector<uint32_t>{900});
   const auto given = other->Reserve({{1, 900, 999}});
   EXPECT_EQ(Capcodes(store->Reserve({{1, 900, 999}})), std::vector<uint32_t>{902});
-  ASSERT_TRUE(other->Release(given.value, Pager(Operation::Batch, Outcome::Failed, PagerImage(901), "Verify Error!")).ok());
+  ASSERT_TRUE(other->Fail(given.value, Failed(901), {901}).ok());
   EXPECT_EQ(Capcodes(store->Reserve({{1, 900, 999}})), std::vector<uint32_t>{901});
   EXPECT_TRUE(store->Check().ok());
 }
